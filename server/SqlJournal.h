@@ -1,0 +1,74 @@
+#pragma once
+
+#include "Journal.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+
+#include <map>
+#include <memory>
+
+namespace qd::server {
+
+// The journal through Qt SQL: SQLite for one lab (a file; WAL, full
+// synchronisation, so a committed batch survives a crash of the machine) or
+// PostgreSQL for several servers sharing one journal
+// ("postgresql://USER[:PASSWORD]@HOST[:PORT]/DB"). The one-open-sitting rule
+// is a unique index over the open sittings, so it holds across servers.
+class SqlJournal : public Journal
+{
+public:
+    // Opens (and if need be creates) the journal named by `spec`; a fault
+    // names what failed. `server` tags what this process writes.
+    static std::variant<std::unique_ptr<SqlJournal>, Fault> open(const std::string& spec,
+                                                                   const std::string& server);
+    ~SqlJournal() override;
+
+    bool isPostgres() const { return m_postgres; }
+
+    Status begin() override;
+    Status commit() override;
+    void rollback() override;
+    bool inBatch() const override { return m_inBatch; }
+
+    std::optional<Sitting> openSitting(const std::string& student) override;
+    std::optional<Sitting> latestSitting(const std::string& student) override;
+    std::vector<Sitting> openOnComputer(const std::string& computer,
+                                        const std::string& address) override;
+    int finishedCount(const std::string& student) override;
+    std::optional<int64_t> insertSitting(const Sitting& s) override;
+    void progress(int64_t id, int answered, bool lastRight, double score, int64_t now,
+                  const std::string& address) override;
+    void touch(int64_t id, int64_t now, const std::string& address) override;
+    void finish(int64_t id, int answered, bool lastRight, int percent, const std::string& grade,
+                const std::string& report, const std::vector<AnswerRow>& rows,
+                int64_t now) override;
+    void addIncident(const Incident& incident) override;
+
+    std::variant<bool, Fault> release(const std::string& student, int64_t now) override;
+    std::variant<std::vector<Sitting>, Fault> sittings() override;
+    std::variant<std::vector<Incident>, Fault> incidents(int limit) override;
+    std::variant<std::vector<std::string>, Fault> reports(const std::string& student) override;
+    std::variant<std::vector<AnswerRow>, Fault> answers() override;
+
+private:
+    SqlJournal(QString connection, bool postgres, std::string server);
+    Status createSchema();
+    // A prepared statement, made once per text.
+    QSqlQuery& query(const char* sql);
+    // Runs it; a failure inside a batch fails the batch.
+    bool run(QSqlQuery& q);
+    Fault faultOf(const QSqlQuery& q) const;
+    std::optional<Sitting> oneSitting(QSqlQuery& q);
+
+    QString m_connection;
+    bool m_postgres = false;
+    std::string m_server;
+    bool m_inBatch = false;
+    bool m_batchFailed = false;
+    QString m_batchError;
+    std::map<const char*, std::unique_ptr<QSqlQuery>> m_queries;
+};
+
+} // namespace qd::server
