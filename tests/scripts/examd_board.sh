@@ -2,12 +2,14 @@
 # The exam server's board in a real browser (Debian's Chromium, headless,
 # driven over its DevTools pipe): a simulated computer registers and
 # answers, and the open page shows it within a second without reloading,
-# then its grade; the JSON carries the fields the board promises. Every
-# answer carries the page's security headers, a Host header that does not
-# name the board is refused, a student and a computer named with markup show
-# as those characters and run nothing, and a board with a token shows
-# nothing without it. Skipped (exit 0 with a note) when Chromium is not
-# installed.
+# then its grade; the JSON carries the fields the board promises; the
+# examiner stops a sitting with its button (pressed twice) and the
+# student's next message is refused; without --test the page says that the
+# results are not verified. Every answer carries the page's security
+# headers, a Host header that does not name the board is refused, a student
+# and a computer named with markup show as those characters and run
+# nothing, and a board with a token shows nothing and stops nothing without
+# it. Skipped (exit 0 with a note) when Chromium is not installed.
 source "$(dirname "$0")/common.bash" "$@"
 
 chromium=$(command -v chromium || true)
@@ -53,6 +55,8 @@ for key in student computer address state answered lastRight score percent grade
 done
 
 row='[...document.querySelectorAll("#sittings tbody tr")].find(r => r.dataset.student === "Бондар Т.")'
+koval='[...document.querySelectorAll("#sittings tbody tr")].find(r => r.dataset.student === "Коваль І.")'
+press="(() => { const r = $koval; const b = r && r.querySelector('button.stop'); if (b) b.click(); return !!b; })()"
 perl "$src/tests/support/cdp_drive.pl" "$chromium" "$work/profile" \
   >"$work/drive.out" 2>"$work/drive.err" <<EOF || fail "board: $(cat "$work/drive.err")"
 open $board
@@ -61,17 +65,23 @@ run "$sim" --port "$port" --host pc-1 --name "Бондар Т." reg progress:1:2
 expect 1000 (() => { const r = $row; return !!r && r.querySelector(".state").textContent === "question 1 answered" && r.className === "answering"; })()
 run "$sim" --port "$port" --host pc-1 --name "Бондар Т." final:83:Добре | grep -qx 'code 0'
 expect 1000 (() => { const r = $row; return !!r && r.className === "finished" && r.querySelector(".score").textContent === "83% Добре"; })()
+expect 1000 !document.getElementById("unverified").hidden
+expect 1000 $press
+expect 1000 (() => { const r = $koval; return !!r && r.querySelector("button.stop").textContent === "Stop Коваль І.?"; })()
+expect 1000 $press
+expect 2000 (() => { const r = $koval; return !!r && r.className === "stopped" && !r.querySelector("button.stop"); })()
+run "$sim" --port "$port" --host pc-7 --name "Коваль І." progress:1:1:1 | grep -qx 'code -1'
 EOF
 cat "$work/drive.out"
 
 # http_get URL HOST [HEADER...]: the raw answer (status line, headers, body)
-# to a GET with that Host header.
+# to a GET (or $method) with that Host header.
 http_get() {
-  perl -MIO::Socket::INET -e '
+  METHOD=${method:-GET} perl -MIO::Socket::INET -e '
     my ($url, $host, @extra) = @ARGV;
     my ($addr, $port, $path) = $url =~ m{^http://([^/]+):(\d+)(/.*)?$};
     my $s = IO::Socket::INET->new(PeerAddr => $addr, PeerPort => $port, Timeout => 5) or die;
-    print $s "GET " . ($path // "/") . " HTTP/1.1\r\nHost: $host\r\nConnection: close\r\n";
+    print $s "$ENV{METHOD} " . ($path // "/") . " HTTP/1.1\r\nHost: $host\r\nConnection: close\r\n";
     print $s "$_\r\n" for @extra;
     print $s "\r\n";
     # The server keeps the connection: read the head, then its body.
@@ -145,6 +155,13 @@ for path in / /board.js /api/sittings /api/incidents /export/sittings.csv /expor
   [ -z "$(body_of <<<"$answer")" ] || fail "$path without the token shows: $(body_of <<<"$answer" | head -3)"
   grep -qi "^X-Content-Type-Options: nosniff" <<<"$answer" || fail "$path: a 401 without nosniff"
 done
+# The stop is a write: the token is asked for it as for everything else.
+answer=$(method=POST http_get "${board}api/stop?student=%D0%91%D0%BE%D0%BD%D0%B4%D0%B0%D1%80%20%D0%A2." \
+  "$hostport" "X-QuizDesk-Board: stop" "Content-Length: 0")
+[ "$(status_of <<<"$answer")" = 401 ] || fail "a stop without the token: $(head -1 <<<"$answer")"
+answer=$(method=POST http_get "${board}api/stop?student=x" "$hostport" "Content-Length: 0" \
+  "Authorization: Bearer a-token-chosen-by-the-examiner")
+[ "$(status_of <<<"$answer")" = 403 ] || fail "a stop without the board's header: $(head -1 <<<"$answer")"
 answer=$(http_get "${board}api/sittings" "$hostport" "Authorization: Bearer a-token-chosen-by-the-examiner")
 { [ "$(status_of <<<"$answer")" = 200 ] && grep -q "Бондар" <<<"$answer"; } ||
   fail "the token as a bearer: $(head -1 <<<"$answer")"
